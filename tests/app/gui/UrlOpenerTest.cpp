@@ -39,13 +39,6 @@ protected:
             sessions.OnDisconnect();
     }
 
-    static VsftpdOptions utf8Names()
-    {
-        VsftpdOptions options;
-        options.utf8Filesystem = true;
-        return options;
-    }
-
     QString address(const QString& path) const
     {
         return QStringLiteral("ftp://anonymous:S3cret%21pw@127.0.0.1:%1").arg(server.port()) + path;
@@ -62,7 +55,7 @@ protected:
     const QString password = QStringLiteral("S3cret!pw");
     ProfileSandbox profile;
     TemporaryFolder documents{QStringLiteral("documents")};
-    VsftpdServer server{utf8Names()};
+    VsftpdServer server{VsftpdOptions{/*utf8Filesystem=*/true}};
     CftpView view;
     ScriptedPrompt prompt;
     SessionController sessions{view, prompt, documents.path()};
