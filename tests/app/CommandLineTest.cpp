@@ -44,6 +44,36 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"Ipv6Literal", "ftp://u:p@[::1]:2121/x", "::1|2121|u|p|/x"}),
     caseName);
 
+struct SchemeCase {
+    const char* name;
+    const char* text;
+    TlsMode mode;
+    const char* server; // as the server box shows it
+};
+
+class UrlSchemeTest : public ::testing::TestWithParam<SchemeCase> {};
+
+// The scheme stays with the host, so the session the address opens keeps to it.
+TEST_P(UrlSchemeTest, KeepsTheSchemeWithTheServer)
+{
+    const CommandLine command = CommandLine::parse({QString::fromUtf8(GetParam().text)});
+    ASSERT_TRUE(command.url) << command.error.toStdString();
+    EXPECT_EQ(command.url->tlsMode, GetParam().mode);
+    EXPECT_EQ(command.url->server(), QString::fromUtf8(GetParam().server));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, UrlSchemeTest,
+                         ::testing::Values(SchemeCase{"Plain", "ftp://u:p@Example.com:2121/pub",
+                                                      TlsMode::Plain, "ftp://example.com"},
+                                           SchemeCase{"Required",
+                                                      "ftpes://u:p@example.com:2121/pub",
+                                                      TlsMode::Required, "ftpes://example.com"},
+                                           SchemeCase{"RequiredInCapitals", "FTPES://example.com",
+                                                      TlsMode::Required, "ftpes://example.com"},
+                                           SchemeCase{"RequiredIpv6", "ftpes://[::1]:990/",
+                                                      TlsMode::Required, "ftpes://[::1]"}),
+                         caseName);
+
 struct RefusedCase {
     const char* name;
     QStringList arguments;
@@ -65,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedCase{"UnknownOption", {QStringLiteral("-x")}},
                       RefusedCase{"OtherScheme", {QStringLiteral("http://u:hunter2@host/")}},
                       RefusedCase{"NoHost", {QStringLiteral("ftp://")}},
+                      RefusedCase{"ImplicitTls", {QStringLiteral("ftps://u:hunter2@host/")}},
+                      RefusedCase{"RequiredWithoutHost", {QStringLiteral("ftpes:///pub")}},
                       RefusedCase{"PortZero", {QStringLiteral("ftp://host:0/")}},
                       RefusedCase{"UnclosedBracket", {QStringLiteral("ftp://[::1/")}},
                       RefusedCase{"BrokenEscape", {QStringLiteral("ftp://host/%zz")}},
