@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"BadAddress",
                     {QStringLiteral("ftp://u:hunter2@host:99999/")},
                     2,
-                    "^\\x00kevra: [^\n]*\n用法: kevra (?!.*hunter2)"}),
+                    "^\\x00kevra: [^\n]*\n用法: kevra (?!.*hunter2)"},
+        ProgramCase{"NotAnIpv6Address", {QStringLiteral("ftp://[v1.x]/")}, 2, "^\\x00kevra: "}),
     caseName);
 
 } // namespace
