@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"PercentEscapes", "ftp://us%40er:p%3Aw%2Fd%20x@host/%E6%96%87%E6%A1%A3/a%20b%23c",
                 "host|21|us@er|p:w/d x|/文档/a b#c"},
         UrlCase{"UnescapedChinese", "ftp://host/文档", "host|21|anonymous|kevra@|/文档"},
-        UrlCase{"Ipv6Literal", "ftp://u:p@[::1]:2121/x", "::1|2121|u|p|/x"}),
+        UrlCase{"Ipv6Literal", "ftp://u:p@[::1]:2121/x", "::1|2121|u|p|/x"},
+        UrlCase{"SshPortByDefault", "sftp://alice@host/srv/文档", "host|22|alice||/srv/文档"}),
     caseName);
 
 struct SchemeCase {
@@ -62,17 +63,17 @@ TEST_P(UrlSchemeTest, KeepsTheSchemeWithTheServer)
     EXPECT_EQ(command.url->server(), QString::fromUtf8(GetParam().server));
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, UrlSchemeTest,
-                         ::testing::Values(SchemeCase{"Plain", "ftp://u:p@Example.com:2121/pub",
-                                                      TlsMode::Plain, "ftp://example.com"},
-                                           SchemeCase{"Required",
-                                                      "ftpes://u:p@example.com:2121/pub",
-                                                      TlsMode::Required, "ftpes://example.com"},
-                                           SchemeCase{"RequiredInCapitals", "FTPES://example.com",
-                                                      TlsMode::Required, "ftpes://example.com"},
-                                           SchemeCase{"RequiredIpv6", "ftpes://[::1]:990/",
-                                                      TlsMode::Required, "ftpes://[::1]"}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, UrlSchemeTest,
+    ::testing::Values(
+        SchemeCase{"Plain", "ftp://u:p@Example.com:2121/pub", TlsMode::Plain, "ftp://example.com"},
+        SchemeCase{"Required", "ftpes://u:p@example.com:2121/pub", TlsMode::Required,
+                   "ftpes://example.com"},
+        SchemeCase{"RequiredInCapitals", "FTPES://example.com", TlsMode::Required,
+                   "ftpes://example.com"},
+        SchemeCase{"RequiredIpv6", "ftpes://[::1]:990/", TlsMode::Required, "ftpes://[::1]"},
+        SchemeCase{"Sftp", "SFTP://u@[::1]:2222/", TlsMode::Plain, "sftp://[::1]"}),
+    caseName);
 
 struct RefusedCase {
     const char* name;
